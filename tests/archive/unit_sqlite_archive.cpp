@@ -1,4 +1,5 @@
-// The SQLite archive: what it keeps, dedup, paging, and every way a file can be unusable.
+// The SQLite archive: its file (write-ahead logging), and every way a file can be unusable.
+// What every backend does alike runs on SQLite too, in unit_archive_backends.cpp.
 #include "ArchiveTestSupport.h"
 
 #include "ArchiveError.h"
@@ -85,48 +86,6 @@ TEST_F(SqliteArchiveTest, NewFileGetsTheSchemaInWalModeAndKeepsWhatWasStoredWhen
     EXPECT_TRUE(again->Check().Sound());
 }
 
-TEST_F(SqliteArchiveTest, RecordIsStoredOnceButANumberBackWithAnotherDateTimeIsANewRecord) {
-    auto archive = Open();
-    const std::int64_t instrument = archive->EnsureInstrument(Instrument());
-    const std::int64_t first = Download(*archive, instrument);
-    EXPECT_EQ(archive->AddRecords(instrument, first, Records(1, 10)), 10);
-    // An overlapping download: 6..15, of which 6..10 are stored already.
-    const std::int64_t second = Download(*archive, instrument);
-    EXPECT_EQ(archive->AddRecords(instrument, second, Records(6, 10)), 5);
-    // The log wrapped (or was erased): numbers 1..3 come back a lap later.
-    EXPECT_EQ(archive->AddRecords(instrument, second, Records(1, 3, 62001)), 3);
-    // The same records again within one batch are kept once.
-    EXPECT_EQ(archive->AddRecords(instrument, second, {Record(40, 40), Record(40, 40)}), 1);
-    EXPECT_EQ(archive->CountRecords({}), 19);
-
-    // Each record keeps the download that brought it first.
-    const auto keys = archive->RecordKeys(instrument, std::nullopt, second);
-    std::set<std::int32_t> bySecond;
-    for (const auto& key : keys) {
-        EXPECT_GE(key.DownloadId, second);
-        bySecond.insert(key.RecordNumber);
-    }
-    EXPECT_EQ(bySecond, (std::set<std::int32_t>{1, 2, 3, 11, 12, 13, 14, 15, 40}));
-    // Another instrument's record of the same number and time is its own.
-    const std::int64_t other = archive->EnsureInstrument(Instrument("other counter"));
-    EXPECT_EQ(archive->AddRecords(other, Download(*archive, other), Records(1, 1)), 1);
-}
-
-TEST_F(SqliteArchiveTest, InstrumentIsFoundByIdentityAndItsDetailsFollowTheLatestDownload) {
-    auto archive = Open();
-    TInstrumentDescription counter{"server id 01:SIM-7", "SIM-7", "0153494d2d37", "/dev/pts/3", 1};
-    const std::int64_t id = archive->EnsureInstrument(counter);
-    counter.Port = "/dev/ttyUSB1";
-    counter.Address = 5;
-    EXPECT_EQ(archive->EnsureInstrument(counter), id);
-    const auto instruments = archive->Instruments();
-    ASSERT_EQ(instruments.size(), 1U);
-    EXPECT_EQ(instruments[0].Port, "/dev/ttyUSB1");
-    EXPECT_EQ(instruments[0].Address, 5);
-    EXPECT_EQ(instruments[0].Records, 0);
-    EXPECT_EQ(instruments[0].First, "");
-}
-
 TEST_F(SqliteArchiveTest, StoredRecordKeepsItsRegistersFieldsAndChecksum) {
     auto archive = Open();
     const std::int64_t instrument = archive->EnsureInstrument(Instrument());
@@ -148,89 +107,6 @@ TEST_F(SqliteArchiveTest, StoredRecordKeepsItsRegistersFieldsAndChecksum) {
     EXPECT_EQ(check.DamagedRecords, 1);
     EXPECT_FALSE(check.Sound());
     EXPECT_EQ(check.IntegrityMessages, std::vector<std::string>{"ok"});
-}
-
-TEST_F(SqliteArchiveTest, PagesFollowTheOrderAndTheRangeAndContinueFromTheLastRow) {
-    auto archive = Open();
-    const std::int64_t a = archive->EnsureInstrument(Instrument("a"));
-    const std::int64_t b = archive->EnsureInstrument(Instrument("b"));
-    archive->AddRecords(a, Download(*archive, a), Records(0, 500));
-    archive->AddRecords(b, Download(*archive, b), Records(1000, 100, -900)); // minutes 100..199
-
-    TRecordQuery query;
-    EXPECT_EQ(archive->CountRecords(query), 600);
-    // Page after page equals one read of everything: by time, then instrument, then number.
-    std::vector<std::pair<std::string, std::int64_t>> paged;
-    for (std::int64_t offset = 0; offset < 600; offset += 64) {
-        for (const auto& r : archive->ReadRecords(query, offset, 64)) {
-            paged.emplace_back(r.RecordedAt, r.InstrumentId);
-        }
-    }
-    ASSERT_EQ(paged.size(), 600U);
-    EXPECT_TRUE(std::is_sorted(paged.begin(), paged.end()));
-    // A jump back reads by position again: minute 125 of a, then of b.
-    EXPECT_EQ(archive->ReadRecords(query, 150, 1).at(0).RecordNumber, 125);
-    EXPECT_EQ(archive->ReadRecords(query, 151, 1).at(0).RecordNumber, 1025);
-
-    query.InstrumentId = a;
-    query.From = DateTimeOfMinute(100);
-    query.To = DateTimeOfMinute(149);
-    EXPECT_EQ(archive->CountRecords(query), 50);
-    query.Ascending = false;
-    EXPECT_EQ(archive->ReadRecords(query, 0, 1).at(0).RecordNumber, 149);
-    // Newest first, page after page, within the range: 149 down to 100 once each.
-    std::vector<std::int32_t> newestFirst;
-    for (std::int64_t offset = 0; offset < 60; offset += 7) {
-        for (const auto& r : archive->ReadRecords(query, offset, 7)) {
-            newestFirst.push_back(r.RecordNumber);
-        }
-    }
-    ASSERT_EQ(newestFirst.size(), 50U);
-    for (std::size_t i = 0; i < newestFirst.size(); ++i) {
-        EXPECT_EQ(newestFirst[i], 149 - static_cast<std::int32_t>(i));
-    }
-    // And of both instruments, whose minutes 100..199 coincide: the exact reverse.
-    TRecordQuery all;
-    all.Ascending = false;
-    std::vector<std::pair<std::string, std::int64_t>> reversed;
-    for (std::int64_t offset = 0; offset < 600; offset += 64) {
-        for (const auto& r : archive->ReadRecords(all, offset, 64)) {
-            reversed.emplace_back(r.RecordedAt, r.InstrumentId);
-        }
-    }
-    EXPECT_TRUE(std::equal(reversed.begin(), reversed.end(), paged.rbegin(), paged.rend()));
-
-    // By a field: flow rate (28 + n % 3), ties by time.
-    TRecordQuery byFlow;
-    byFlow.InstrumentId = a;
-    byFlow.OrderColumn = 23;
-    const auto first = archive->ReadRecords(byFlow, 0, 3);
-    ASSERT_EQ(first.size(), 3U);
-    EXPECT_EQ(first[0].RecordNumber, 0); // flow 28: 0, 3, 6, ...
-    EXPECT_EQ(first[1].RecordNumber, 3);
-    EXPECT_EQ(archive->ReadRecords(byFlow, 167, 1).at(0).RecordNumber, 1); // flow 29 starts
-    byFlow.Ascending = false;
-    EXPECT_EQ(archive->ReadRecords(byFlow, 0, 1).at(0).RecordNumber, 497); // flow 30, newest
-}
-
-TEST_F(SqliteArchiveTest, LatestChainedDownloadIsTheNewestNewRecordsDownloadWithAChain) {
-    auto archive = Open();
-    const std::int64_t instrument = archive->EnsureInstrument(Instrument());
-    EXPECT_FALSE(archive->LatestChainedDownload(instrument));
-    const std::int64_t first = Download(*archive, instrument, kDownloadNew);
-    archive->SetDownloadChain(first, {0, 100, 200, "2024-01-01 03:20", 200, "2024-01-01 03:20"});
-    archive->EndDownload(first, "2024-06-01T12:01:00Z", kOutcomeStopped, 40);
-    Download(*archive, instrument, kDownloadNew); // failed before it had a plan
-    Download(*archive, instrument, kDownloadRecent);
-    const auto latest = archive->LatestChainedDownload(instrument);
-    ASSERT_TRUE(latest);
-    EXPECT_EQ(latest->Id, first);
-    EXPECT_EQ(latest->Outcome, kOutcomeStopped);
-    EXPECT_EQ(latest->RecordsReceived, 40);
-    ASSERT_TRUE(latest->Chain);
-    EXPECT_EQ(latest->Chain->ChainId, first); // the first of its chain
-    EXPECT_EQ(latest->Chain->WindowStart, 100);
-    EXPECT_EQ(latest->Chain->BaseRecordedAt, "2024-01-01 03:20");
 }
 
 // --- files that cannot be used --------------------------------------------------------------
@@ -273,42 +149,6 @@ TEST_F(SqliteArchiveTest, NewerSchemaIsRefusedWithoutWritingAndOlderOneNeedsWrit
     EXPECT_EQ(FaultOf([&] { Open(readOnly); }), afNewerSchema);
     EXPECT_EQ(FaultOf([&] { TSqliteArchive("/nonexistent/none.sqlite", "none", readOnly); }),
               afMissing);
-}
-
-TEST_F(SqliteArchiveTest, MigrationsRunFromVersionOneEachWhollyOrNotAtAll) {
-    // An archive of version 1 with a record in it.
-    {
-        auto archive = Open();
-        const std::int64_t instrument = archive->EnsureInstrument(Instrument());
-        archive->AddRecords(instrument, Download(*archive, instrument), Records(1, 3));
-    }
-    std::vector<TSchemaStep> history = ArchiveSchemaSteps(TSqliteArchive::Dialect());
-    // A version 3 whose second statement fails: nothing of it stays.
-    TSchemaStep broken{2, {"ALTER TABLE records ADD COLUMN note TEXT", "CREATE TABLE records (x)"}};
-    TSqliteArchiveOptions options;
-    options.Steps = history;
-    options.Steps.push_back(broken);
-    EXPECT_EQ(FaultOf([&] { Open(options); }), afOther);
-    EXPECT_EQ(Open()->SchemaVersion(), 1);
-
-    // Versions 2 and 3 that work: applied in order, the data kept.
-    options.Steps = history;
-    options.Steps.push_back({2, {"ALTER TABLE records ADD COLUMN note TEXT"}});
-    options.Steps.push_back({3, {"UPDATE records SET note = 'checked'"}});
-    auto upgraded = Open(options);
-    EXPECT_EQ(upgraded->SchemaVersion(), 3);
-    EXPECT_EQ(upgraded->CountRecords({}), 3);
-    sqlite3* db = nullptr;
-    sqlite3_open(Path.c_str(), &db);
-    sqlite3_stmt* notes = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM records WHERE note = 'checked'", -1, &notes,
-                       nullptr);
-    ASSERT_EQ(sqlite3_step(notes), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(notes, 0), 3);
-    sqlite3_finalize(notes);
-    sqlite3_close(db);
-    // This program's own schema is now older than the file's.
-    EXPECT_EQ(FaultOf([&] { Open(); }), afNewerSchema);
 }
 
 TEST_F(SqliteArchiveTest, FullDatabaseRefusesTheWholeBatchAndKeepsWhatWasThere) {
@@ -438,12 +278,13 @@ TEST_F(SqliteArchiveTest, ReaderSeesWholeBatchesWhileAnotherConnectionWrites) {
 TEST(ArchiveLocation, PathsAndSqlitePrefixNameAFileAndUrlsNameTheirBackend) {
     EXPECT_FALSE(ParseArchiveLocation(""));
     EXPECT_EQ(*ParseArchiveLocation("/data/a.sqlite"),
-              (TArchiveLocation{"/data/a.sqlite", "sqlite", "/data/a.sqlite"}));
+              (TArchiveLocation{"/data/a.sqlite", "sqlite", "/data/a.sqlite", ""}));
     EXPECT_EQ(ParseArchiveLocation("sqlite:/data/a.sqlite")->Path, "/data/a.sqlite");
     EXPECT_EQ(ParseArchiveLocation("sqlite:///data/a.sqlite")->Path, "/data/a.sqlite");
     EXPECT_EQ(ParseArchiveLocation("relative/a.sqlite")->Path, "relative/a.sqlite");
     EXPECT_EQ(ParseArchiveLocation("C:\\data\\a.sqlite")->Backend, "sqlite");
     EXPECT_EQ(ParseArchiveLocation("postgresql://host/db")->Backend, "postgresql");
+    EXPECT_EQ(ParseArchiveLocation("mysql://host/db")->Backend, "mysql");
     EXPECT_EQ(ParseArchiveLocation("./x://y")->Backend, "sqlite");
 
     EXPECT_EQ(ResolveArchiveLocation("a", "b", "c").Path, "a");
@@ -457,9 +298,32 @@ TEST(ArchiveLocation, PathsAndSqlitePrefixNameAFileAndUrlsNameTheirBackend) {
     unsetenv("XDG_DATA_HOME");
 
     try {
-        OpenArchive(*ParseArchiveLocation("postgresql://host/db"));
+        OpenArchive(*ParseArchiveLocation("mysql://host/db"));
         FAIL() << "opened";
     } catch (const EArchiveError& e) {
         EXPECT_EQ(e.Fault(), afBadLocation);
     }
+}
+
+TEST(ArchiveLocation, PostgresqlConnectionStringsAreKeptWholeAndNamedWithTheirPasswordMasked) {
+    const auto url = *ParseArchiveLocation("postgresql://site:s3cr:et@db.example/archive?x=1");
+    EXPECT_EQ(url.Backend, "postgresql");
+    EXPECT_EQ(url.Connection, "postgresql://site:s3cr:et@db.example/archive?x=1");
+    EXPECT_EQ(url.Text, "postgresql://site:***@db.example/archive?x=1");
+    EXPECT_EQ(MaskConnectionPassword("postgres://site@h/db?password=pw&sslmode=require"),
+              "postgres://site@h/db?password=***&sslmode=require");
+    EXPECT_EQ(MaskConnectionPassword("postgresql:///db?host=/run/pg"),
+              "postgresql:///db?host=/run/pg");
+    // A '@' in a path of the query is no user information.
+    EXPECT_EQ(MaskConnectionPassword("postgresql://h/db?host=/a@b"), "postgresql://h/db?host=/a@b");
+
+    EXPECT_EQ(MaskConnectionPassword("dbname=site password = hunter2 user=u"),
+              "dbname=site password=*** user=u");
+    EXPECT_EQ(MaskConnectionPassword("host=h password='a \\' b' user=u"),
+              "host=h password=*** user=u");
+    EXPECT_EQ(ParseArchiveLocation("  dbname=site")->Backend, "postgresql");
+    // Words that are no connection keyword, and paths, stay SQLite files.
+    EXPECT_EQ(ParseArchiveLocation("notes=1.sqlite")->Backend, "sqlite");
+    EXPECT_EQ(ParseArchiveLocation("/data/host=x.sqlite")->Backend, "sqlite");
+    EXPECT_EQ(MaskConnectionPassword("/data/a.sqlite"), "/data/a.sqlite");
 }
